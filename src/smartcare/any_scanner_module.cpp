@@ -173,7 +173,7 @@ bool AnyScannerModule::isResultEmpty() const {
     if (!scanResult_)
         return true;
     const ScanEngineResult& r = *scanResult_;
-    return r.items.empty() && r.totalSize <= 0 && selectedLeafNodes(r).empty() &&
+    return r.items.empty() && r.totalSize <= 0 && selectedLeafNodeCount(r) == 0 &&
            selectedSize(r) <= 0;
 }
 
@@ -191,7 +191,7 @@ void AnyScannerModule::refreshResultSummary() {
     } else if (r.rootNodes.empty() && r.totalSize > 0) {
         count = 1;
     } else {
-        count = static_cast<std::int64_t>(selectedLeafNodes(r).size());
+        count = static_cast<std::int64_t>(selectedLeafNodeCount(r));
     }
     const std::int64_t size = selectedSize(r);
     SummaryLines lines =

@@ -25,6 +25,20 @@ void collectSelectedLeaves(const ScanNodePtr& node, ScanNodeList& into) {
     }
 }
 
+// collectSelectedLeaves without the list: a summary of a long category counts its
+// selection on every change.
+std::size_t countSelectedLeaves(const ScanNode& node) {
+    const auto& children = node.children();
+    if (!children || children->empty())
+        return node.selectionState() != NodeSelectionState::unselected ? 1 : 0;
+    std::size_t count = 0;
+    for (const auto& child : *children) {
+        if (child)
+            count += countSelectedLeaves(*child);
+    }
+    return count;
+}
+
 std::vector<ScanItem> defaultSelected(const std::vector<ScanItem>& items) {
     std::vector<ScanItem> selected;
     for (const auto& item : items) {
@@ -48,6 +62,15 @@ ScanNodeList selectedLeafNodes(const ScanEngineResult& result) {
         collectSelectedLeaves(root, leaves);
     }
     return leaves;
+}
+
+std::size_t selectedLeafNodeCount(const ScanEngineResult& result) {
+    std::size_t count = 0;
+    for (const auto& root : result.rootNodes) {
+        if (root)
+            count += countSelectedLeaves(*root);
+    }
+    return count;
 }
 
 SelectedItems resolveSelectedItems(const ScanEngineResult& result) {

@@ -3,6 +3,7 @@
 // Read-only; main thread, since the tree's selection lives there.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -15,6 +16,8 @@ namespace brivane {
 // children list is a leaf.
 ScanNodeList selectedLeaves(const ScanNodePtr& node);
 ScanNodeList selectedLeafNodes(const ScanEngineResult& result);
+// How many selectedLeafNodes there are.
+std::size_t selectedLeafNodeCount(const ScanEngineResult& result);
 
 struct SelectedItems {
     std::vector<ScanItem> items;

@@ -45,6 +45,7 @@ TEST_F(PerformanceTaskLists, LoginAndBackgroundItemsShowWhileTheirFileExists) {
     EXPECT_EQ(viewModel->visibleTasks(Category::maintenance).size(), 1u);
     EXPECT_EQ(viewModel->visibleTasks(Category::backgroundItems).size(), 2u);
     EXPECT_EQ(viewModel->selectedTasks(Category::backgroundItems).size(), 1u);
+    EXPECT_EQ(viewModel->selectedTaskCount(Category::backgroundItems), 1);
     // The disk is asked once per item and report, however often the list is read.
     EXPECT_EQ(checks, 2);
 
@@ -54,9 +55,11 @@ TEST_F(PerformanceTaskLists, LoginAndBackgroundItemsShowWhileTheirFileExists) {
     EXPECT_EQ(titles(viewModel->visibleTasks(Category::backgroundItems)),
               std::vector<std::string>{"A"});
     EXPECT_TRUE(viewModel->selectedTasks(Category::backgroundItems).empty());
+    EXPECT_EQ(viewModel->selectedTaskCount(Category::backgroundItems), 0);
     // The id stays in the set; the RAM action belongs to no category.
     EXPECT_EQ(viewModel->selectedTaskIDs().size(), 2u);
     EXPECT_TRUE(viewModel->selectedTasks(Category::maintenance).empty());
+    EXPECT_EQ(viewModel->selectedTaskCount(Category::maintenance), 0);
 }
 
 TEST_F(PerformanceTaskLists, OnlySelectableTasksToggleAndBulkSelectionKeepsOtherCategories) {
@@ -90,10 +93,13 @@ TEST_F(PerformanceTaskLists, OnlySelectableTasksToggleAndBulkSelectionKeepsOther
     viewModel->setAllTasksSelected(Category::maintenance, true);
     EXPECT_EQ(viewModel->selectedTaskIDs(),
               (std::set<platform::Uuid>{available.id(), preselectedBlocked.id(), login.id()}));
+    EXPECT_EQ(viewModel->selectedTaskCount(Category::maintenance), 2);
+    EXPECT_EQ(viewModel->selectedTaskCount(Category::loginItems), 1);
     viewModel->setAllTasksSelected(Category::maintenance, false);
     // The blocked task keeps the scan's default; the login item is untouched.
     EXPECT_EQ(viewModel->selectedTaskIDs(),
               (std::set<platform::Uuid>{preselectedBlocked.id(), login.id()}));
+    EXPECT_EQ(viewModel->selectedTaskCount(Category::maintenance), 1);
 }
 
 TEST_F(PerformanceTaskLists, SearchAndFinderOrderWithStableTies) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,6 +66,31 @@ TEST(Text, SortKeysOfALongListAreEachNamesOwnKey) {
     for (std::size_t i = 0; i < names.size(); ++i)
         ASSERT_EQ(keys[i], finderSortKey(names[i])) << names[i];
     EXPECT_TRUE(finderSortKeys(0, [](std::size_t) { return std::string_view(); }).empty());
+}
+
+// The order is a stable sort by each name's own key, whether the list is one chunk or
+// many of them merged, of a length that splits none evenly, with names equal but for
+// letter case spread across the chunks.
+TEST(Text, FinderOrderIsAStableSortByTheNamesKeys) {
+    for (const std::size_t count : {0, 1, 7, 4096, 4097, 30'011}) {
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t n = i * 7919 % 1009;
+            names.push_back((i % 3 == 0 ? "Item " : (i % 3 == 1 ? "item " : "ïtem ")) +
+                            std::to_string(n));
+        }
+        std::vector<std::string> keys;
+        std::vector<std::uint32_t> expected;
+        for (std::size_t i = 0; i < count; ++i) {
+            keys.push_back(finderSortKey(names[i]));
+            expected.push_back(static_cast<std::uint32_t>(i));
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+        EXPECT_EQ(finderOrder(count, [&](std::size_t i) -> std::string_view { return names[i]; }),
+                  expected)
+            << count;
+    }
 }
 
 TEST(Text, CollatorsServeManyThreadsAtOnce) {

@@ -105,6 +105,8 @@ TEST(ScanResultSelectionTest, SelectionTable) {
             EXPECT_EQ(selectedSize(r), c.expectedSize);
         }
         EXPECT_EQ(resolved.selectionMatchedNoItem, c.mismatch);
+        // The count the summaries use is the length of the list of selected leaves.
+        EXPECT_EQ(selectedLeafNodeCount(r), selectedLeafNodes(r).size());
     }
 }
 
@@ -118,6 +120,12 @@ TEST(ScanResultSelectionTest, InnerNodeWithUnselectedChildrenGivesNoLeafAndEmpty
     auto inner = makeScanNode({.name = "in", .children = ScanNodeList{leafA}});
     EXPECT_TRUE(selectedLeaves(inner).empty());
     ASSERT_EQ(selectedLeaves(empty).size(), 1u);
+    ScanEngineResult both;
+    both.rootNodes = {inner, empty};
+    EXPECT_EQ(selectedLeafNodeCount(both), 1u);
+    leafA->setIsSelected(true);
+    EXPECT_EQ(selectedLeafNodeCount(both), 2u);
+    EXPECT_EQ(selectedLeafNodeCount(ScanEngineResult{}), 0u);
 }
 
 TEST(CleaningRecordsTest, BoxKeepsOnlyTheNewestPost) {

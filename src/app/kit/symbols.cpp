@@ -177,13 +177,14 @@ constexpr const char* kIconFamily = "Material Icons";
 constexpr const char* kIconFontFile =
     "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf";
 
-// The family as the font database knows it: installed fonts carry it; otherwise the
-// package's file is loaded once.
+// The family as the font database knows it. The package's TrueType file is added even
+// where the family is installed: the package installs WOFF2 copies of the same font too,
+// which the database may take for the family, and opening one inflates the whole font
+// (several times the cost of the first symbol drawn from the plain file). Of the files of
+// one face, the one added last is read, so the installed fonts are listed first.
 QString iconFamily() {
     static const QString family = [] {
-        if (QFontDatabase::hasFamily(QString::fromLatin1(kIconFamily))) {
-            return QString::fromLatin1(kIconFamily);
-        }
+        QFontDatabase::hasFamily(QString::fromLatin1(kIconFamily));
         const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(kIconFontFile));
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
         return families.isEmpty() ? QString::fromLatin1(kIconFamily) : families.front();

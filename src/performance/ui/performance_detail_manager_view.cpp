@@ -756,7 +756,7 @@ void PerformanceDetailManagerView::refresh() {
     empty_->setVisible(shown == 0);
     empty_->setCategory(category_);
 
-    const int selected = static_cast<int>(model.selectedTasks(category_).size());
+    const int selected = model.selectedTaskCount(category_);
     summary_->setText(qtText(detailSelectionSummary(category_, selected)));
     const auto status = detailStatusLine(model.isExecutingTasks(), model.latestExecutionReport());
     status_->setVisible(status.has_value());

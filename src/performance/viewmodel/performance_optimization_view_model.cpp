@@ -325,23 +325,6 @@ const std::vector<PerformanceTask>& PerformanceOptimizationViewModel::visibleTas
     return *kept;
 }
 
-namespace {
-
-// Positions 0..n-1 of `titles` in Finder order, ties in list order: each title collated
-// once, so a comparison of keys is a comparison of bytes.
-template <class TitleAt>
-std::vector<std::uint32_t> finderOrder(std::size_t count, TitleAt titleAt) {
-    const std::vector<std::string> keys = platform::finderSortKeys(count, titleAt);
-    std::vector<std::uint32_t> positions(count);
-    for (std::size_t i = 0; i < positions.size(); ++i)
-        positions[i] = static_cast<std::uint32_t>(i);
-    std::stable_sort(positions.begin(), positions.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
-    return positions;
-}
-
-}  // namespace
-
 // A long list's title order, worked out on a worker as soon as its report lands; whoever
 // comes first (the worker, or the main thread asking for it) does the work, and the
 // other takes the result or, when the worker is at it already, waits for it.
@@ -360,8 +343,8 @@ struct PerformanceOptimizationViewModel::TitleOrderJob {
                 return false;
             stage = Stage::working;
         }
-        auto made = finderOrder(titles.size(),
-                                [this](std::size_t i) -> std::string_view { return titles[i]; });
+        auto made = platform::finderOrder(
+            titles.size(), [this](std::size_t i) -> std::string_view { return titles[i]; });
         {
             std::lock_guard lock(mutex);
             order = std::move(made);
@@ -412,8 +395,8 @@ const std::vector<std::uint32_t>& PerformanceOptimizationViewModel::titleOrder(
         ahead.reset();
         return *order;
     }
-    order = finderOrder(visible.size(),
-                        [&](std::size_t i) -> std::string_view { return visible[i].title(); });
+    order = platform::finderOrder(
+        visible.size(), [&](std::size_t i) -> std::string_view { return visible[i].title(); });
     return *order;
 }
 
@@ -425,6 +408,16 @@ std::vector<PerformanceTask> PerformanceOptimizationViewModel::selectedTasks(
             selected.push_back(task);
     }
     return selected;
+}
+
+int PerformanceOptimizationViewModel::selectedTaskCount(PerformanceDetailCategory category) const {
+    const auto& visible = visibleTasks(category);
+    // With nothing selected, a long list is not read task by task.
+    if (selectedTaskIDs_.empty())
+        return 0;
+    return static_cast<int>(std::count_if(visible.begin(), visible.end(), [this](const auto& task) {
+        return selectedTaskIDs_.contains(task.id());
+    }));
 }
 
 void PerformanceOptimizationViewModel::toggleTaskSelection(const PerformanceTask& task) {

@@ -201,6 +201,8 @@ class PerformanceOptimizationViewModel final
     // Kept per report: worked out when first asked, again on openDetail and after a run.
     const std::vector<PerformanceTask>& visibleTasks(PerformanceDetailCategory category) const;
     std::vector<PerformanceTask> selectedTasks(PerformanceDetailCategory category) const;
+    // selectedTasks(category).size(), without copying them.
+    int selectedTaskCount(PerformanceDetailCategory category) const;
     static bool isSelectable(const PerformanceTask& task);
     void toggleTaskSelection(const PerformanceTask& task);
     void setAllTasksSelected(PerformanceDetailCategory category, bool selected);

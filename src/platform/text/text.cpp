@@ -112,10 +112,12 @@ int finderCompare(std::string_view a, std::string_view b) {
     return compareWith(true, a, b);
 }
 
-std::string finderSortKey(std::string_view text) {
+namespace {
+
+// Appends finderSortKey(text) to `out`.
+void appendFinderSortKey(std::string& out, std::string_view text) {
     if (const icu::Collator* collator = threadCollator(true)) {
-        // Short names, the usual case, go through buffers on the stack: one allocation
-        // per key, for the key itself.
+        // Short names, the usual case, go through buffers on the stack.
         constexpr int32_t kStackUnits = 256;
         UChar units[kStackUnits];
         int32_t unitCount = 0;
@@ -133,9 +135,11 @@ std::string finderSortKey(std::string_view text) {
             uint8_t bytes[kStackUnits * 4 + 16];
             const int32_t length =
                 collator->getSortKey(units, unitCount, bytes, static_cast<int32_t>(sizeof bytes));
-            if (length > 0 && length <= static_cast<int32_t>(sizeof bytes))
-                return std::string(reinterpret_cast<const char*>(bytes),
-                                   static_cast<std::size_t>(length) - 1);  // no closing zero
+            if (length > 0 && length <= static_cast<int32_t>(sizeof bytes)) {
+                out.append(reinterpret_cast<const char*>(bytes),
+                           static_cast<std::size_t>(length) - 1);  // no closing zero
+                return;
+            }
         }
         const icu::UnicodeString source = fromUtf8(text);
         std::string key(static_cast<std::size_t>(source.length()) * 4 + 16, '\0');
@@ -146,22 +150,31 @@ std::string finderSortKey(std::string_view text) {
             length = collator->getSortKey(source, reinterpret_cast<uint8_t*>(key.data()), length);
         }
         if (length > 0) {
-            key.resize(static_cast<std::size_t>(length) - 1);  // without the closing zero
-            return key;
+            out.append(key, 0, static_cast<std::size_t>(length) - 1);  // without the closing zero
+            return;
         }
     }
-    return foldCase(text);
+    out += foldCase(text);
+}
+
+// Chunks big enough that handing one to a thread costs little beside collating it.
+constexpr std::size_t kSortKeyChunk = 4096;
+
+}  // namespace
+
+std::string finderSortKey(std::string_view text) {
+    std::string key;
+    appendFinderSortKey(key, text);
+    return key;
 }
 
 std::vector<std::string> finderSortKeys(
     std::size_t count, const std::function<std::string_view(std::size_t)>& textAt) {
     std::vector<std::string> keys(count);
-    // Chunks big enough that handing one to a thread costs little beside collating it.
-    constexpr std::size_t kChunk = 4096;
-    const std::size_t chunks = (count + kChunk - 1) / kChunk;
+    const std::size_t chunks = (count + kSortKeyChunk - 1) / kSortKeyChunk;
     const auto fill = [&](std::size_t chunk) {
-        const std::size_t end = std::min(count, (chunk + 1) * kChunk);
-        for (std::size_t i = chunk * kChunk; i < end; ++i)
+        const std::size_t end = std::min(count, (chunk + 1) * kSortKeyChunk);
+        for (std::size_t i = chunk * kSortKeyChunk; i < end; ++i)
             keys[i] = finderSortKey(textAt(i));
     };
     if (chunks <= 1) {
@@ -171,6 +184,67 @@ std::vector<std::string> finderSortKeys(
     }
     concurrentPerform(chunks, fill);
     return keys;
+}
+
+std::vector<std::uint32_t> finderOrder(std::size_t count,
+                                       const std::function<std::string_view(std::size_t)>& textAt) {
+    // Each chunk's keys lie side by side in one buffer: a few allocations instead of one
+    // per name, and about half the memory a first paint waiting on them would fault in.
+    struct Chunk {
+        std::string bytes;
+        std::vector<std::uint32_t> ends;  // where each name's key ends in `bytes`
+    };
+    std::vector<Chunk> chunks((count + kSortKeyChunk - 1) / kSortKeyChunk);
+    const auto key = [&](std::uint32_t i) {
+        const Chunk& chunk = chunks[i / kSortKeyChunk];
+        const std::size_t at = i % kSortKeyChunk;
+        const std::size_t begin = at == 0 ? 0 : chunk.ends[at - 1];
+        return std::string_view(chunk.bytes).substr(begin, chunk.ends[at] - begin);
+    };
+    const auto before = [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); };
+    std::vector<std::uint32_t> positions(count);
+    // Each chunk is sorted by the thread that made its keys, while they are in its cache.
+    const auto sortChunk = [&](std::size_t index) {
+        Chunk& chunk = chunks[index];
+        const std::size_t first = index * kSortKeyChunk;
+        const std::size_t end = std::min(count, first + kSortKeyChunk);
+        chunk.ends.reserve(end - first);
+        // A key runs about as long as its name: room for twice that is made at once, so
+        // the buffer is not copied as it grows; what is not written is never touched.
+        std::size_t textBytes = 0;
+        for (std::size_t i = first; i < end; ++i)
+            textBytes += textAt(i).size();
+        chunk.bytes.reserve(2 * textBytes + 16 * (end - first));
+        for (std::size_t i = first; i < end; ++i) {
+            appendFinderSortKey(chunk.bytes, textAt(i));
+            chunk.ends.push_back(static_cast<std::uint32_t>(chunk.bytes.size()));
+            positions[i] = static_cast<std::uint32_t>(i);
+        }
+        std::stable_sort(positions.begin() + static_cast<std::ptrdiff_t>(first),
+                         positions.begin() + static_cast<std::ptrdiff_t>(end), before);
+    };
+    if (chunks.size() == 1)
+        sortChunk(0);
+    else if (chunks.size() > 1)
+        concurrentPerform(chunks.size(), sortChunk);
+    // Sorted runs merged two at a time, each pair on a thread of its own; a merge takes the
+    // earlier run's element of two equal keys first, so equal names keep their list order.
+    std::vector<std::uint32_t> merged(count);
+    for (std::size_t width = kSortKeyChunk; width < count; width *= 2) {
+        const auto mergePair = [&](std::size_t pair) {
+            const auto at = [&](std::size_t i) {
+                return static_cast<std::ptrdiff_t>(std::min(count, i));
+            };
+            const std::size_t first = pair * 2 * width;
+            std::merge(positions.begin() + at(first), positions.begin() + at(first + width),
+                       positions.begin() + at(first + width),
+                       positions.begin() + at(first + 2 * width), merged.begin() + at(first),
+                       before);
+        };
+        concurrentPerform((count + 2 * width - 1) / (2 * width), mergePair);
+        positions.swap(merged);
+    }
+    return positions;
 }
 
 int caseInsensitiveCompare(std::string_view a, std::string_view b) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,13 @@ std::string finderSortKey(std::string_view text);
 // called from those threads, so it must only read.
 std::vector<std::string> finderSortKeys(std::size_t count,
                                         const std::function<std::string_view(std::size_t)>& textAt);
+
+// Positions 0 .. count - 1 in the order of finderSortKey(textAt(i)), equal keys in
+// position order: what a stable sort by those keys gives, with the keys made and the
+// sorting done on several threads when the list is long. `textAt` is called from those
+// threads, so it must only read.
+std::vector<std::uint32_t> finderOrder(std::size_t count,
+                                       const std::function<std::string_view(std::size_t)>& textAt);
 
 // The current locale's case-insensitive comparison: like finderCompare, but digits
 // compare as characters ("File 10" before "File 2").

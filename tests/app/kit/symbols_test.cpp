@@ -5,6 +5,9 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
+#include <fstream>
+#include <string>
 #include <string_view>
 
 #include "app/kit/kit_font.h"
@@ -195,6 +198,30 @@ TEST(Symbols, DrawInTheBrushGivenCentredInTheirBox) {
     EXPECT_NEAR(sumX / lit, 19.5, 2.5);
     EXPECT_NEAR(sumY / lit, 19.5, 2.5);
     EXPECT_EQ(QColor(image.pixel(20, 2)).red(), 0);  // no colour but the brush's
+}
+
+// The icon font's package installs WOFF2 copies of it beside its TrueType file; symbols
+// are drawn from the plain file, which needs no inflating before the first glyph.
+TEST(Symbols, AreDrawnFromTheIconFontsPlainFile) {
+    testing::application();
+    const std::string plain =
+        "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf";
+    if (!std::ifstream(plain))
+        GTEST_SKIP() << "no " << plain;
+    // A font engine keeps the file it reads from mapped while it lives.
+    const QRawFont engine = QRawFont::fromFont(symbolFont(29));
+    ASSERT_TRUE(engine.isValid());
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    bool plainMapped = false;
+    bool compressedMapped = false;
+    while (std::getline(maps, line)) {
+        plainMapped = plainMapped || line.find(plain) != std::string::npos;
+        compressedMapped =
+            compressedMapped || line.find("MaterialIcons-Regular.woff") != std::string::npos;
+    }
+    EXPECT_TRUE(plainMapped);
+    EXPECT_FALSE(compressedMapped);
 }
 
 // Every symbol with its name under it, in one picture to be checked by eye: each glyph
