@@ -133,14 +133,14 @@ constexpr std::size_t kDirectBlock = 4096;
 // The largest piece the page cache holds a file's bytes in (a huge page on most machines).
 constexpr std::int64_t kLargestFolio = 2 * 1024 * 1024;
 
-// Buffers a comparison keeps the bytes of members that parted in one step in, to match the
-// others that part there against them: beside the one members are read into, enough for
-// every member of a comparison the scan makes.
+// Buffers a comparison keeps what members that parted in one step read from there in, to
+// match the others that part there against them and to hash it with the representative's
+// step: enough for every member of a comparison the scan makes.
 constexpr std::size_t kPartedBuffers = 7;
 
 // Chunk buffers of the reader threads: one for the members' reads and the stage reads, one
-// for each representative a thread compares at once, and those of members that parted.
-// Pages never written stay unallocated. Every stage starts threads of its
+// for each representative a thread compares at once, and for each of those what its
+// parted members keep. Pages never written stay unallocated. Every stage starts threads of its
 // own, so a thread's buffers go back to a pool when it ends and the next stage's readers
 // take them with their pages already in place, instead of faulting fresh ones in.
 class CompareBufferPool {
@@ -155,7 +155,7 @@ class CompareBufferPool {
             }
         }
         auto* buffers = static_cast<std::uint8_t*>(
-            std::aligned_alloc(kDirectBlock, (3 + kPartedBuffers) * kCompareChunk));
+            std::aligned_alloc(kDirectBlock, (3 + 2 * kPartedBuffers) * kCompareChunk));
         if (!buffers)
             throw std::bad_alloc();
         // The chunks every reader fills; those of parted members come as they are needed.
@@ -711,7 +711,8 @@ RepresentativeComparison::RepresentativeComparison(
       members_(members),
       only_(onlyComparison),
       cache_(cache),
-      repChunk_(compareBuffer(buffer == 0 ? 1 : 2)) {
+      repChunk_(compareBuffer(buffer == 0 ? 1 : 2)),
+      slot_(buffer == 0 ? 0 : 1) {
     comparison_.members.resize(members.size());
     const DuplicateCandidate& rep = *representative.candidate;
     // Takes the first look where this comparison is the first to read the file; a file
@@ -796,26 +797,24 @@ std::int64_t RepresentativeComparison::bytesLeftToHash() const {
 
 bool RepresentativeComparison::step(std::size_t limit) {
     toHash_ = {};
+    classHashes_.clear();
     if (finished_)
         return false;
     const DuplicateCandidate& rep = *representative_.candidate;
     std::shared_ptr<const Sha256Stream> digestHere;  // for members that part in this step
     // Members that parted in this step, each leading those that parted at the same byte and
-    // are equal to it to the step's end: its bytes stay in the buffer it was read into,
-    // and the next member is read into another.
+    // are equal to it to the step's end: what it read from that byte on is kept aside.
     struct Leader {
         std::size_t member = 0;
         std::int64_t at = 0;  // the first byte that differs from the representative's
-        const std::uint8_t* bytes = nullptr;
+        const std::uint8_t* rest = nullptr;  // from there to the step's end
         bool followed = false;
     };
     Leader leaders[kPartedBuffers];
     std::size_t leaderCount = 0;
-    const auto readBuffer = [&] {
-        return compareBuffer(leaderCount == 0 ? 0 : 2 + static_cast<int>(leaderCount));
-    };
-    const bool pastCache = representative_.firstLook && representative_.firstLook->direct;
-    const std::size_t chunk = pastCache ? kCompareChunk : kCachedCompareChunk;
+    std::uint8_t* const memberChunk = compareBuffer(0);
+    const bool readAhead = representative_.firstLook && representative_.firstLook->readAhead;
+    const std::size_t chunk = readAhead ? kReadAheadCompareChunk : kCompareChunk;
     const auto length = static_cast<std::size_t>(std::min<std::int64_t>(
         static_cast<std::int64_t>(std::min(limit, chunk)), rep.size - offset_));
     const auto streamed = [&](std::size_t read) {
@@ -844,8 +843,8 @@ bool RepresentativeComparison::step(std::size_t limit) {
             continue;
         const auto skip = static_cast<std::size_t>(memberFrom - offset_);
         const ChunkRead memberRead =
-            readCandidateChunk(live_[i].fd.get(), live_[i].mode, members_[i].firstLook,
-                               readBuffer(), length - skip, memberFrom);
+            readCandidateChunk(live_[i].fd.get(), live_[i].mode, members_[i].firstLook, memberChunk,
+                               length - skip, memberFrom);
         const ssize_t got = memberRead.count;
         if (got < 0 || static_cast<std::size_t>(got) != length - skip) {
             result.outcome = got < 0 ? CompareOutcome::failed : CompareOutcome::changed;
@@ -879,19 +878,22 @@ bool RepresentativeComparison::step(std::size_t limit) {
             // Equal to a member that parted at the same byte, to the end of the step: one
             // class, whose files need not read this step again. Else it leads one, while
             // there are buffers to keep its bytes in.
-            const std::size_t own = differsAt - skip;
+            const std::uint8_t* const own = memberRead.bytes + (differsAt - skip);
             const std::size_t rest = length - differsAt;
             Leader* joined = nullptr;
             for (std::size_t k = 0; k < leaderCount && !joined; ++k) {
-                if (leaders[k].at == from &&
-                    std::memcmp(leaders[k].bytes + own, memberRead.bytes + own, rest) == 0)
+                if (leaders[k].at == from && std::memcmp(leaders[k].rest, own, rest) == 0)
                     joined = &leaders[k];
             }
             if (joined) {
                 joined->followed = true;
                 result.partedWith = joined->member + 1;
             } else if (leaderCount < kPartedBuffers) {
-                leaders[leaderCount++] = {i, from, memberRead.bytes};
+                std::uint8_t* const kept = compareBuffer(
+                    static_cast<int>(3 + static_cast<std::size_t>(slot_) * kPartedBuffers +
+                                     leaderCount));
+                std::memcpy(kept, own, rest);
+                leaders[leaderCount++] = {i, from, kept};
                 result.partedWith = i + 1;
             }
             // What the system read ahead of this read goes back with the pages never read.
@@ -906,7 +908,8 @@ bool RepresentativeComparison::step(std::size_t limit) {
                     static_cast<std::int64_t>(length - skip), streamed(length));
     }
     // A class of two or more goes on from the step's end, its digest from the bytes before
-    // it: the representative's up to where they parted, then the leader's own.
+    // it: the representative's up to where they parted, then the leader's own, hashed with
+    // the representatives' steps.
     const std::int64_t stepEnd = offset_ + static_cast<std::int64_t>(length);
     for (std::size_t k = 0; k < leaderCount; ++k) {
         const Leader& leader = leaders[k];
@@ -917,11 +920,9 @@ bool RepresentativeComparison::step(std::size_t limit) {
         std::shared_ptr<const Sha256Stream> digest;
         if (digestHere) {
             auto stream = std::make_shared<Sha256Stream>(digestHere->copy());
-            const auto shared = static_cast<std::size_t>(leader.at - offset_);
-            const std::int64_t memberFrom = std::max(offset_, membersFrom_);
-            stream->update({repBytes, shared});
-            stream->update({leader.bytes + (leader.at - memberFrom),
-                            static_cast<std::size_t>(stepEnd - leader.at)});
+            stream->update({repBytes, static_cast<std::size_t>(leader.at - offset_)});
+            classHashes_.push_back(
+                {stream, {leader.rest, static_cast<std::size_t>(stepEnd - leader.at)}});
             digest = std::move(stream);
         }
         for (ComparedMember& result : comparison_.members) {
@@ -969,14 +970,27 @@ Comparison RepresentativeComparison::finish() {
 }
 
 void RepresentativeComparison::hashSteps(RepresentativeComparison* a, RepresentativeComparison* b) {
-    const bool hashA = a && !a->toHash_.empty();
-    const bool hashB = b && !b->toHash_.empty();
-    if (hashA && hashB)
-        Sha256Stream::updatePair(*a->stream_, a->toHash_, *b->stream_, b->toHash_);
-    else if (hashA)
-        a->stream_->update(a->toHash_);
-    else if (hashB)
-        b->stream_->update(b->toHash_);
+    // The representatives' bytes and those of the classes that parted, two at a time.
+    struct Hash {
+        Sha256Stream* stream;
+        std::span<const std::uint8_t> bytes;
+    };
+    Hash hashes[2 * (1 + kPartedBuffers)];
+    std::size_t count = 0;
+    for (RepresentativeComparison* comparison : {a, b}) {
+        if (!comparison)
+            continue;
+        if (!comparison->toHash_.empty())
+            hashes[count++] = {&*comparison->stream_, comparison->toHash_};
+        for (const ClassHash& pending : comparison->classHashes_)
+            hashes[count++] = {pending.stream.get(), pending.bytes};
+        comparison->classHashes_.clear();
+    }
+    for (std::size_t i = 0; i + 1 < count; i += 2)
+        Sha256Stream::updatePair(*hashes[i].stream, hashes[i].bytes, *hashes[i + 1].stream,
+                                 hashes[i + 1].bytes);
+    if (count % 2 == 1)
+        hashes[count - 1].stream->update(hashes[count - 1].bytes);
 }
 
 void releaseCompareBuffers() {

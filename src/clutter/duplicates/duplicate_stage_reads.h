@@ -80,10 +80,12 @@ struct OpenFileMode {
 };
 
 // What a comparison reads of each file at a time: past the cache, a request the disk serves
-// at its rate; through it, a piece whose copy is still in the processor's cache when it is
-// compared and hashed, which costs more system calls and saves more than they cost.
+// at its rate. Of a file the system reads ahead from the disk into the cache, a piece whose
+// copy is still in the processor's cache when it is compared and hashed: the copies of
+// freshly read pages cost the most, and the smaller pieces save more than their system
+// calls cost.
 inline constexpr std::size_t kCompareChunk = 256 * 1024;
-inline constexpr std::size_t kCachedCompareChunk = 64 * 1024;
+inline constexpr std::size_t kReadAheadCompareChunk = 64 * 1024;
 
 // A file wholly out of the cache up to this size is compared past it. A larger one is
 // read through it, the system reading ahead of the comparison, and each span of its pages
@@ -295,7 +297,7 @@ struct Comparison {
 // their representatives side by side (hashSteps), which costs little more than one.
 class RepresentativeComparison {
   public:
-    // Opens the files. `buffer` (0 or 1) is which of the thread's two representative
+    // Opens the files. `buffer` (0 or 1) is which of the thread's two sets of
     // buffers the comparison reads into: two comparisons a thread takes in turns need
     // different ones. Files known to hold the same bytes up to `resumeAt` (a multiple of
     // 4 KiB) are read from there, the digest going on from `digestSoFar`, the digest of
@@ -320,7 +322,9 @@ class RepresentativeComparison {
     // The bytes the digest still has to take: 0 when it takes none.
     std::int64_t bytesLeftToHash() const;
     // Feeds the digests the representative's bytes of the last step of each (either may
-    // be null), side by side when both have bytes to hash.
+    // be null), and the digests of the classes of members that parted in it their own, two
+    // side by side at a time. Each step's bytes must be taken before the next step and
+    // before finish().
     static void hashSteps(RepresentativeComparison* a, RepresentativeComparison* b);
     // The outcome, once done.
     Comparison finish();
@@ -334,11 +338,18 @@ class RepresentativeComparison {
     const bool only_;
     const platform::PageCache& cache_;
     std::uint8_t* const repChunk_;
+    const int slot_;  // which of the thread's two comparisons: where its parted members are kept
     Comparison comparison_;
     platform::UniqueFd repFd_;
     std::vector<Live> live_;
     std::optional<Sha256Stream> stream_;
     std::span<const std::uint8_t> toHash_;
+    // The digests of classes that parted in the last step, and the bytes they still take.
+    struct ClassHash {
+        std::shared_ptr<Sha256Stream> stream;
+        std::span<const std::uint8_t> bytes;
+    };
+    std::vector<ClassHash> classHashes_;
     std::int64_t offset_ = 0;
     std::int64_t membersFrom_ = 0;
     OpenFileMode repMode_;
